@@ -1,0 +1,520 @@
+#include "net/OvixHttpGet.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <tuple>
+
+#include "OrvaneBuildConfig.h"
+#include "net/NetTestSupport.h"
+#include "net/OvixOpenSSL.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestSupport.h"
+#include "support/TinyProxy.h"
+
+namespace orvane::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Serves body from memory in slices, with a Content-Length.
+void ServeBody(httplib::Server& routes, const std::string& path, const std::string& body) {
+  routes.Get(path, [&body](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(body.size(), "application/octet-stream",
+                             [&body](size_t offset, size_t length, httplib::DataSink& sink) {
+                               sink.write(body.data() + offset, std::min<size_t>(length, 1 << 20));
+                               return true;
+                             });
+  });
+}
+
+// Redirects /hop/N to /hop/N-1 (with a body of its own) until /hop/0.
+void ServeRedirectChain(httplib::Server& routes) {
+  routes.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    const int n = std::stoi(req.matches[1]);
+    if (n == 0) {
+      res.set_content("final body", "text/plain");
+    } else {
+      res.set_redirect("/hop/" + std::to_string(n - 1));
+      res.set_content("redirect body " + std::to_string(n), "text/plain");
+    }
+  });
+}
+
+OvixHTTPResponse Get(const std::string& url, std::string& body, const THttpProgress& progress = {}) {
+  OvixHTTPResponse response;
+  HttpGet(url, body, response, progress);
+  return response;
+}
+
+class HttpGetTest : public NetTest {};
+
+TEST_F(HttpGetTest, DeliversWholeBodiesWithStatusAndProgress) {
+  const std::string big = PatternBody(24 << 20);
+  LoopbackHttpServer server;
+  ServeBody(server.Routes(), "/big", big);
+  server.Routes().Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("", "application/octet-stream");
+  });
+  server.Start();
+
+  std::string body = "left over from before";
+  std::vector<std::pair<uint64_t, std::optional<uint64_t>>> calls;
+  OvixHTTPResponse response = Get(
+      server.Url("/big"), body,
+      [&](uint64_t received, std::optional<uint64_t> expected) { calls.emplace_back(received, expected); });
+  EXPECT_EQ(response.ResponseCode, 200);
+  EXPECT_EQ(response.ResponseText, "HTTP/1.1 200 OK");
+  EXPECT_EQ(response.ProxyHost, "");
+  EXPECT_EQ(response.ProxyPort, "0");
+  EXPECT_EQ(response.ProxyUserName, "");
+  ASSERT_EQ(body.size(), big.size());
+  EXPECT_TRUE(body == big);
+  EXPECT_EQ(server.Requests().back().Headers.find("User-Agent")->second, "OrvaneSupport/" ORVANE_VERSION);
+
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().first, big.size());
+  EXPECT_EQ(calls.back().second, std::optional<uint64_t>(big.size()));
+  EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; }));
+
+  body = "left over";
+  response = Get(server.Url("/empty"), body);
+  EXPECT_EQ(response.ResponseCode, 200);
+  EXPECT_EQ(body, "");
+}
+
+TEST_F(HttpGetTest, ErrorAnswerReportsItsStatusAndKeepsProxyFields) {
+  LoopbackHttpServer server;
+  server.Routes().Get("/unavailable", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 503;
+    res.set_content("try later", "text/plain");
+  });
+  server.Start();
+
+  for (auto [path, code, text] : {std::tuple{"/missing", 404, "HTTP/1.1 404 Not Found"},
+                                  std::tuple{"/unavailable", 503, "HTTP/1.1 503 Service Unavailable"}}) {
+    SCOPED_TRACE(path);
+    std::string body;
+    OvixHTTPResponse response;
+    response.ProxyHost = "kept";
+    response.ProxyPort = "1";
+    HttpGet(server.Url(path), body, response);
+    EXPECT_EQ(response.ResponseCode, code);
+    EXPECT_EQ(response.ResponseText, std::string("Error: EHTTPProtocolException ") + text);
+    EXPECT_EQ(response.ProxyHost, "kept");
+    EXPECT_EQ(response.ProxyPort, "1");
+    EXPECT_TRUE(Traced("Error (class: EHTTPProtocolException)  in HTTP Get (" + server.Url(path) + ") " +
+                       text + " " + text + " !"));
+  }
+}
+
+TEST_F(HttpGetTest, FollowsFifteenRedirectsButNotSixteen) {
+  LoopbackHttpServer server;
+  ServeRedirectChain(server.Routes());
+  server.Start();
+
+  std::string body;
+  OvixHTTPResponse response = Get(server.Url("/hop/15"), body);
+  EXPECT_EQ(response.ResponseCode, 200);
+  EXPECT_EQ(body, "final body");  // nothing of the redirect answers
+
+  response = Get(server.Url("/hop/16"), body);
+  EXPECT_THAT(response.ResponseText, StartsWith("Error: ERedirectError "));
+  EXPECT_EQ(response.ResponseCode, kResponseCodeUnknown);
+  EXPECT_EQ(server.RequestCount(), 16u + 16u);  // /hop/0 was not asked for the second time
+}
+
+TEST_F(HttpGetTest, BrokenTransfersFailKeepingWhatArrived) {
+  LoopbackHttpServer server;
+  // Sends 10 of 1000 announced bytes, then nothing until the test ends.
+  server.Routes().Get("/stall", [&server](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(1000, "application/octet-stream",
+                             [&server](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset == 0) return sink.write("0123456789", 10);
+                               server.WaitUntilStopping();
+                               return false;
+                             });
+  });
+  // Sends 500 of 1000 announced bytes and closes the connection.
+  server.Routes().Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(1000, "application/octet-stream",
+                             [](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) return false;
+                               return sink.write(std::string(500, 'x').data(), 500);
+                             });
+  });
+  server.Start();
+  THttpGetSettings settings = GetHttpGetSettings();
+  settings.StallTimeout = std::chrono::seconds(1);
+  SetHttpGetSettings(settings);
+
+  std::string body;
+  OvixHTTPResponse response = Get(server.Url("/stall"), body);
+  EXPECT_THAT(response.ResponseText, StartsWith("Error: ETimeoutError "));
+  EXPECT_EQ(response.ResponseCode, kResponseCodeUnknown);
+  EXPECT_EQ(body, "0123456789");
+
+  response = Get(server.Url("/cut"), body);
+  EXPECT_THAT(response.ResponseText, StartsWith("Error: ECurlError "));
+  EXPECT_EQ(response.ResponseCode, kResponseCodeUnknown);
+  EXPECT_EQ(body, std::string(500, 'x'));
+}
+
+TEST_F(HttpGetTest, RefusedConnectionReportsTheSocketErrorNumber) {
+  RefusingPort refusing;
+  std::string body;
+  OvixHTTPResponse response = Get(refusing.Url(), body);
+  EXPECT_THAT(response.ResponseText, StartsWith("Error: ESocketError Socket Error # 111 Connection refused"));
+  EXPECT_EQ(response.ResponseCode, 111);
+}
+
+TEST_F(HttpGetTest, ServerThatNeverAcceptsRunsIntoTheConnectTimeout) {
+  // A listener that never accepts, its one-slot queue already taken: the
+  // kernel drops further connection attempts instead of refusing them.
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 2; ++i) {
+    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  THttpGetSettings settings = GetHttpGetSettings();
+  settings.ConnectTimeout = std::chrono::milliseconds(300);
+  SetHttpGetSettings(settings);
+
+  std::string body;
+  OvixHTTPResponse response = Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", body);
+  EXPECT_THAT(response.ResponseText, StartsWith("Error: ETimeoutError "));
+  EXPECT_EQ(response.ResponseCode, kResponseCodeUnknown);
+  for (int fd : fillers) close(fd);
+  close(listener);
+}
+
+TEST_F(HttpGetTest, ProgressHookThatThrowsCancelsTheRequest) {
+  LoopbackHttpServer server;
+  server.Start();
+  std::string body;
+  OvixHTTPResponse response = Get(server.Url("/anything"), body, [](uint64_t, std::optional<uint64_t>) {
+    throw std::runtime_error("stop");
+  });
+  EXPECT_EQ(response.ResponseText, "Error: Exception stop");
+  EXPECT_EQ(response.ResponseCode, kResponseCodeUnknown);
+}
+
+TEST_F(HttpGetTest, HttpsVerifiesCertificateAndHostName) {
+  TempDir dir;
+  const TestCertificate certificate = MakeTestCertificate(dir.path(), {"127.0.0.1"});
+  LoopbackHttpServer server(certificate);
+  server.Routes().Get("/file", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("secret", "text/plain");
+  });
+  server.Start();
+  const std::string byName = "https://localhost:" + std::to_string(server.Port()) + "/file";
+
+  struct Case {
+    const char* name;
+    bool trusted;
+    std::string url;
+    int code;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{"trusted", true, server.Url("/file"), 200, "HTTP/1.1 200 OK"},
+        Case{"unknown CA", false, server.Url("/file"), kResponseCodeUnknown, "Error: ETLSError "},
+        Case{"other host name", true, byName, kResponseCodeUnknown, "Error: ETLSError "}}) {
+    SCOPED_TRACE(c.name);
+    TrustCA(c.trusted ? certificate.CAFile.string() : "");
+    std::string body;
+    OvixHTTPResponse response = Get(c.url, body);
+    EXPECT_EQ(response.ResponseCode, c.code);
+    EXPECT_THAT(response.ResponseText, StartsWith(c.text));
+    EXPECT_EQ(body, c.code == 200 ? "secret" : "");
+  }
+  EXPECT_TRUE(OpenSSLPrepared());
+}
+
+TEST_F(HttpGetTest, TlsIsPreparedOnceAndOnlyForHttps) {
+  ShutdownOvixHttpGet();
+  ASSERT_FALSE(OpenSSLPrepared());
+  LoopbackHttpServer plain;
+  plain.Start();
+  TempDir dir;
+  const TestCertificate certificate = MakeTestCertificate(dir.path());
+  LoopbackHttpServer secure(certificate);
+  secure.Start();
+  TrustCA(certificate.CAFile.string());
+
+  std::string body;
+  Get(plain.Url(), body);
+  EXPECT_FALSE(OpenSSLPrepared());
+  Get(secure.Url(), body);
+  Get(secure.Url(), body);
+  EXPECT_TRUE(OpenSSLPrepared());
+  EXPECT_EQ(std::count_if(trace_.begin(), trace_.end(),
+                          [](const std::string& line) { return line.starts_with("OpenSSL prepared: "); }),
+            1);
+
+  OvixHttpProxy = "127.0.0.1";
+  ShutdownOvixHttpGet();
+  EXPECT_FALSE(OpenSSLPrepared());
+  EXPECT_EQ(OvixHttpProxy, "");
+  // Preparing again after a release works (a later https request in the same
+  // process).
+  EXPECT_EQ(Get(secure.Url(), body).ResponseCode, 404);
+  EXPECT_TRUE(OpenSSLPrepared());
+}
+
+TEST_F(HttpGetTest, DirectMeansDirectDespiteProxyEnvironment) {
+  LoopbackHttpServer server;
+  server.Routes().Get("/file", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("direct", "text/plain");
+  });
+  server.Start();
+  RefusingPort deadProxy;
+  ScopedEnv http("http_proxy", deadProxy.Url());
+  ScopedEnv all("ALL_PROXY", deadProxy.Url());
+
+  std::string body;
+  OvixHTTPResponse response = Get(server.Url("/file"), body);
+  EXPECT_EQ(response.ResponseCode, 200);
+  EXPECT_EQ(body, "direct");
+  EXPECT_EQ(server.Requests().back().Target, "/file");
+}
+
+TEST_F(HttpGetTest, ManualProxySendsBasicCredentialsWithTheFirstRequest) {
+  LoopbackHttpServer server;
+  server.Routes().Get("/file", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("via proxy", "text/plain");
+  });
+  server.Start();
+  TempDir dir;
+  const TestCertificate certificate = MakeTestCertificate(dir.path());
+  LoopbackHttpServer secure(certificate);
+  secure.Routes().Get("/file", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("tunnelled", "text/plain");
+  });
+  secure.Start();
+  TrustCA(certificate.CAFile.string());
+  TinyProxy proxy({"user", "secret"});
+  // A NO_PROXY from the environment must not bypass the chosen proxy.
+  ScopedEnv noProxy("no_proxy", "127.0.0.1,localhost");
+
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string password;
+    int code;
+    const char* body;
+  };
+  size_t requests = 0;
+  for (const Case& c : {Case{"http", server.Url("/file"), "secret", 200, "via proxy"},
+                        Case{"https tunnel", secure.Url("/file"), "secret", 200, "tunnelled"},
+                        // tinyproxy refuses wrong credentials with 401.
+                        Case{"wrong password", server.Url("/file"), "wrong", 401, nullptr},
+                        Case{"wrong password, tunnel", secure.Url("/file"), "wrong", 401, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    OvixHttpProxy = "127.0.0.1";
+    OvixHttpProxyPort = std::to_string(proxy.Port());
+    OvixHttpProxyUser = "user";
+    OvixHttpProxyPassword = c.password;
+    std::string body;
+    OvixHTTPResponse response = Get(c.url, body);
+    EXPECT_EQ(response.ResponseCode, c.code) << response.ResponseText;
+    // One request line in the proxy's log: the credentials were not waited
+    // for.
+    EXPECT_EQ(proxy.RequestCount(), ++requests);
+    if (c.body) {
+      EXPECT_EQ(body, c.body);
+      EXPECT_EQ(response.ProxyHost, "127.0.0.1");
+      EXPECT_EQ(response.ProxyPort, std::to_string(proxy.Port()));
+      EXPECT_EQ(response.ProxyUserName, "user");
+    } else {
+      EXPECT_THAT(response.ResponseText, StartsWith("Error: EHTTPProtocolException HTTP/1.0 401 "));
+    }
+  }
+  EXPECT_EQ(server.RequestCount() + secure.RequestCount(), 2u);
+  EXPECT_TRUE(Traced(" OvixHttpProxyUser: user"));
+  EXPECT_TRUE(Traced(" OvixHttpProxyPassword: ********"));
+  EXPECT_FALSE(Traced(" OvixHttpProxyPassword: secret"));
+}
+
+TEST_F(HttpGetTest, ManualProxyWithoutCredentialsOrWithABadPort) {
+  LoopbackHttpServer server;
+  server.Start();
+  TinyProxy proxy;
+
+  OvixHttpProxy = "127.0.0.1";
+  OvixHttpProxyPort = std::to_string(proxy.Port());
+  OvixHttpProxyPassword = "unused without a user";
+  std::string body;
+  OvixHTTPResponse response = Get(server.Url("/nothing-here"), body);
+  EXPECT_EQ(response.ResponseCode, 404);
+  EXPECT_EQ(proxy.RequestCount(), 1u);
+  EXPECT_THAT(proxy.Log(), HasSubstr("GET " + server.Url("/nothing-here")));
+  EXPECT_TRUE(Traced(" OvixHttpProxyPassword: "));
+
+  OvixHttpProxyPort = "31x8";
+  response = Get(server.Url("/"), body);
+  EXPECT_TRUE(Traced("manual proxy port not an integer. Defaulting to default port"));
+  EXPECT_THAT(response.ResponseText, StartsWith("Error: EProxyError "));
+  EXPECT_EQ(response.ResponseCode, kResponseCodeUnknown);
+  EXPECT_EQ(proxy.RequestCount(), 1u);
+}
+
+TEST_F(HttpGetTest, DiscoveredProxyListUsesItsFirstEntry) {
+  LoopbackHttpServer server;
+  server.Routes().Get("/file", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("found", "text/plain");
+  });
+  server.Start();
+  TinyProxy proxy;
+  const std::string first = "127.0.0.1:" + std::to_string(proxy.Port());
+  DiscoverProxy(first + ";127.0.0.1:1", {true, "http://wpad.invalid/proxy.pac", "static:3128", "<local>"});
+
+  std::string body;
+  OvixHTTPResponse response = Get(server.Url("/file"), body);
+  EXPECT_EQ(response.ResponseCode, 200);
+  EXPECT_EQ(body, "found");
+  EXPECT_EQ(response.ProxyHost, "127.0.0.1");
+  EXPECT_EQ(response.ProxyPort, std::to_string(proxy.Port()));
+  EXPECT_EQ(proxy.RequestCount(), 1u);
+  const std::vector<std::string> expected = {
+      "WinHttpGetIEProxyConfigForCurrentUser. Results:",
+      " AutoDetect=true",
+      " AutoConfigUrl=http://wpad.invalid/proxy.pac",
+      " Proxy=static:3128",
+      " ProxyBypass=<local>",
+      "WinHttpGetProxyForUrl results:",
+      " Access Type: 3",
+      " Proxy: " + first + ";127.0.0.1:1",
+      " ProxyBypass: ",
+      " Multi Proxy Detected: http://" + first + ";127.0.0.1:1",
+      " URLEncoded Proxy URI: http://" + first,
+      " OvixHttpProxy: 127.0.0.1",
+      " OvixHttpProxyPort: " + std::to_string(proxy.Port()),
+      " OvixHttpProxyUser: ",
+      " OvixHttpProxyPassword: ",
+  };
+  EXPECT_EQ(
+      std::vector<std::string>(trace_.begin(), trace_.begin() + std::min(trace_.size(), expected.size())),
+      expected);
+}
+
+TEST_F(HttpGetTest, SystemDiscoveryFollowsTheConfiguredScript) {
+  TinyProxy proxy;
+  LoopbackHttpServer server;
+  server.Routes().Get("/proxy.pac", [&proxy](const httplib::Request&, httplib::Response& res) {
+    res.set_content("function FindProxyForURL(url, host) { return 'PROXY 127.0.0.1:" +
+                        std::to_string(proxy.Port()) + "; DIRECT'; }",
+                    "application/x-ns-proxy-autoconfig");
+  });
+  server.Routes().Get("/file", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("through the script's proxy", "text/plain");
+  });
+  server.Start();
+
+  struct ScriptSettings : IProxySettingsSource {
+    std::string url;
+    std::optional<TIEProxyConfig> Read() override { return TIEProxyConfig{false, url, "", ""}; }
+  } settings;
+  settings.url = server.Url("/proxy.pac");
+  IProxySettingsSource* previous = SetProxySettingsSource(&settings);
+  SetProxyDiscovery({});  // the system's own discovery functions
+
+  std::string body;
+  OvixHTTPResponse response = Get(server.Url("/file"), body);
+  SetProxySettingsSource(previous);
+  EXPECT_EQ(response.ResponseCode, 200) << response.ResponseText;
+  EXPECT_EQ(body, "through the script's proxy");
+  EXPECT_EQ(response.ProxyPort, std::to_string(proxy.Port()));
+  EXPECT_EQ(proxy.RequestCount(), 1u);
+}
+
+TEST_F(HttpGetTest, DiscoveredCredentialsAreOfferedOnlyWhenAsked) {
+  LoopbackHttpServer server;
+  server.Start();
+  TinyProxy proxy({"user", "secret"});
+  DiscoverProxy("http://user:secret@127.0.0.1:" + std::to_string(proxy.Port()));
+
+  std::string body;
+  OvixHTTPResponse response = Get(server.Url("/x"), body);
+  EXPECT_EQ(response.ResponseCode, 404);
+  // The first request went without credentials and drew the 407.
+  EXPECT_EQ(proxy.RequestCount(), 2u);
+  EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(HttpGetTest, DiscoveredHttpsProxyIsSpokenToOverTls) {
+  TempDir dir;
+  const TestCertificate certificate = MakeTestCertificate(dir.path());
+  // A minimal https proxy: it answers every absolute-URL request itself.
+  LoopbackHttpServer proxy(certificate);
+  proxy.Routes().Get(".*", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content("proxied " + req.target, "text/plain");
+  });
+  proxy.Start();
+  TrustCA(certificate.CAFile.string());
+  DiscoverProxy("https://127.0.0.1:" + std::to_string(proxy.Port()));
+
+  std::string body;
+  OvixHTTPResponse response = Get("http://origin.invalid/file", body);
+  EXPECT_EQ(response.ResponseCode, 200) << response.ResponseText;
+  EXPECT_EQ(body, "proxied http://origin.invalid/file");
+  EXPECT_EQ(response.ProxyPort, std::to_string(proxy.Port()));
+}
+
+TEST_F(HttpGetTest, DiscoveryWithoutUsableProxyGoesDirect) {
+  LoopbackHttpServer server;
+  server.Start();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string tracePrefix;
+  };
+  for (const Case& c : {
+           Case{"no proxy", [this] { DiscoverProxy(""); }, " Access Type: 1"},
+           Case{"unreadable proxy", [this] { DiscoverProxy("http://bad host:80"); }, "Create URI error: "},
+           Case{"discovery throws",
+                [] {
+                  SetProxyDiscovery({[]() -> std::optional<TIEProxyConfig> {
+                                       throw std::runtime_error("no settings store");
+                                     },
+                                     {}});
+                },
+                "Proxy discovery failed: no settings store"},
+       }) {
+    SCOPED_TRACE(c.name);
+    trace_.clear();
+    c.arrange();
+    std::string body;
+    OvixHTTPResponse response = Get(server.Url("/x"), body);
+    EXPECT_EQ(response.ResponseCode, 404);
+    EXPECT_EQ(response.ProxyHost, "");
+    EXPECT_EQ(server.Requests().back().Target, "/x");
+    EXPECT_TRUE(std::any_of(trace_.begin(), trace_.end(),
+                            [&c](const std::string& line) { return line.starts_with(c.tracePrefix); }));
+  }
+}
+
+TEST(ResponseCodeFromText, TakesTheDigitsTwoCharactersAfterTheFirstHash) {
+  for (auto [text, code] :
+       {std::pair{"Socket Error # 10061 Connection refused", 10061}, std::pair{"a # 1 then # 2", 1},
+        std::pair{"#x42", 42}, std::pair{"# 12abc", 12}, std::pair{"#  12", kResponseCodeUnknown},
+        std::pair{"# abc", kResponseCodeUnknown}, std::pair{"ends with #", kResponseCodeUnknown},
+        std::pair{"# 99999999999", kResponseCodeUnknown}, std::pair{"no number", kResponseCodeUnknown}}) {
+    EXPECT_EQ(ResponseCodeFromText(text), code) << text;
+  }
+}
+
+}  // namespace
+}  // namespace orvane::test
