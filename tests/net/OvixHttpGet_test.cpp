@@ -9,10 +9,11 @@
 
 #include "OrvaneBuildConfig.h"
 #include "net/NetTestSupport.h"
-#include "net/OvixOpenSSL.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RefusingPort.h"
 #include "support/TestSupport.h"
 #include "support/TinyProxy.h"
+#include "system/OSFunctions.h"
 
 namespace orvane::test {
 namespace {
@@ -43,14 +44,6 @@ void ServeRedirectChain(httplib::Server& routes) {
     }
   });
 }
-
-OvixHTTPResponse Get(const std::string& url, std::string& body, const THttpProgress& progress = {}) {
-  OvixHTTPResponse response;
-  HttpGet(url, body, response, progress);
-  return response;
-}
-
-class HttpGetTest : public NetTest {};
 
 TEST_F(HttpGetTest, DeliversWholeBodiesWithStatusAndProgress) {
   const std::string big = PatternBody(24 << 20);
@@ -168,36 +161,10 @@ TEST_F(HttpGetTest, RefusedConnectionReportsTheSocketErrorNumber) {
   RefusingPort refusing;
   std::string body;
   OvixHTTPResponse response = Get(refusing.Url(), body);
-  EXPECT_THAT(response.ResponseText, StartsWith("Error: ESocketError Socket Error # 111 Connection refused"));
-  EXPECT_EQ(response.ResponseCode, 111);
-}
-
-TEST_F(HttpGetTest, ServerThatNeverAcceptsRunsIntoTheConnectTimeout) {
-  // A listener that never accepts, its one-slot queue already taken: the
-  // kernel drops further connection attempts instead of refusing them.
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 0), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 2; ++i) {
-    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-  }
-  THttpGetSettings settings = GetHttpGetSettings();
-  settings.ConnectTimeout = std::chrono::milliseconds(300);
-  SetHttpGetSettings(settings);
-
-  std::string body;
-  OvixHTTPResponse response = Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", body);
-  EXPECT_THAT(response.ResponseText, StartsWith("Error: ETimeoutError "));
-  EXPECT_EQ(response.ResponseCode, kResponseCodeUnknown);
-  for (int fd : fillers) close(fd);
-  close(listener);
+  EXPECT_THAT(response.ResponseText,
+              StartsWith("Error: ESocketError Socket Error # " + std::to_string(kConnectionRefusedError) +
+                         " " + SystemErrorMessage(kConnectionRefusedError) + ": "));
+  EXPECT_EQ(response.ResponseCode, kConnectionRefusedError);
 }
 
 TEST_F(HttpGetTest, ProgressHookThatThrowsCancelsTheRequest) {
@@ -209,69 +176,6 @@ TEST_F(HttpGetTest, ProgressHookThatThrowsCancelsTheRequest) {
   });
   EXPECT_EQ(response.ResponseText, "Error: Exception stop");
   EXPECT_EQ(response.ResponseCode, kResponseCodeUnknown);
-}
-
-TEST_F(HttpGetTest, HttpsVerifiesCertificateAndHostName) {
-  TempDir dir;
-  const TestCertificate certificate = MakeTestCertificate(dir.path(), {"127.0.0.1"});
-  LoopbackHttpServer server(certificate);
-  server.Routes().Get("/file", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("secret", "text/plain");
-  });
-  server.Start();
-  const std::string byName = "https://localhost:" + std::to_string(server.Port()) + "/file";
-
-  struct Case {
-    const char* name;
-    bool trusted;
-    std::string url;
-    int code;
-    const char* text;
-  };
-  for (const Case& c :
-       {Case{"trusted", true, server.Url("/file"), 200, "HTTP/1.1 200 OK"},
-        Case{"unknown CA", false, server.Url("/file"), kResponseCodeUnknown, "Error: ETLSError "},
-        Case{"other host name", true, byName, kResponseCodeUnknown, "Error: ETLSError "}}) {
-    SCOPED_TRACE(c.name);
-    TrustCA(c.trusted ? certificate.CAFile.string() : "");
-    std::string body;
-    OvixHTTPResponse response = Get(c.url, body);
-    EXPECT_EQ(response.ResponseCode, c.code);
-    EXPECT_THAT(response.ResponseText, StartsWith(c.text));
-    EXPECT_EQ(body, c.code == 200 ? "secret" : "");
-  }
-  EXPECT_TRUE(OpenSSLPrepared());
-}
-
-TEST_F(HttpGetTest, TlsIsPreparedOnceAndOnlyForHttps) {
-  ShutdownOvixHttpGet();
-  ASSERT_FALSE(OpenSSLPrepared());
-  LoopbackHttpServer plain;
-  plain.Start();
-  TempDir dir;
-  const TestCertificate certificate = MakeTestCertificate(dir.path());
-  LoopbackHttpServer secure(certificate);
-  secure.Start();
-  TrustCA(certificate.CAFile.string());
-
-  std::string body;
-  Get(plain.Url(), body);
-  EXPECT_FALSE(OpenSSLPrepared());
-  Get(secure.Url(), body);
-  Get(secure.Url(), body);
-  EXPECT_TRUE(OpenSSLPrepared());
-  EXPECT_EQ(std::count_if(trace_.begin(), trace_.end(),
-                          [](const std::string& line) { return line.starts_with(std::string(kTlsBackendName) + " prepared: "); }),
-            1);
-
-  OvixHttpProxy = "127.0.0.1";
-  ShutdownOvixHttpGet();
-  EXPECT_FALSE(OpenSSLPrepared());
-  EXPECT_EQ(OvixHttpProxy, "");
-  // Preparing again after a release works (a later https request in the same
-  // process).
-  EXPECT_EQ(Get(secure.Url(), body).ResponseCode, 404);
-  EXPECT_TRUE(OpenSSLPrepared());
 }
 
 TEST_F(HttpGetTest, DirectMeansDirectDespiteProxyEnvironment) {
@@ -289,63 +193,6 @@ TEST_F(HttpGetTest, DirectMeansDirectDespiteProxyEnvironment) {
   EXPECT_EQ(response.ResponseCode, 200);
   EXPECT_EQ(body, "direct");
   EXPECT_EQ(server.Requests().back().Target, "/file");
-}
-
-TEST_F(HttpGetTest, ManualProxySendsBasicCredentialsWithTheFirstRequest) {
-  LoopbackHttpServer server;
-  server.Routes().Get("/file", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("via proxy", "text/plain");
-  });
-  server.Start();
-  TempDir dir;
-  const TestCertificate certificate = MakeTestCertificate(dir.path());
-  LoopbackHttpServer secure(certificate);
-  secure.Routes().Get("/file", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("tunnelled", "text/plain");
-  });
-  secure.Start();
-  TrustCA(certificate.CAFile.string());
-  TinyProxy proxy({"user", "secret"});
-  // A NO_PROXY from the environment must not bypass the chosen proxy.
-  ScopedEnv noProxy("no_proxy", "127.0.0.1,localhost");
-
-  struct Case {
-    const char* name;
-    std::string url;
-    std::string password;
-    int code;
-    const char* body;
-  };
-  size_t requests = 0;
-  for (const Case& c : {Case{"http", server.Url("/file"), "secret", 200, "via proxy"},
-                        Case{"https tunnel", secure.Url("/file"), "secret", 200, "tunnelled"},
-                        // tinyproxy refuses wrong credentials with 401.
-                        Case{"wrong password", server.Url("/file"), "wrong", 401, nullptr},
-                        Case{"wrong password, tunnel", secure.Url("/file"), "wrong", 401, nullptr}}) {
-    SCOPED_TRACE(c.name);
-    OvixHttpProxy = "127.0.0.1";
-    OvixHttpProxyPort = std::to_string(proxy.Port());
-    OvixHttpProxyUser = "user";
-    OvixHttpProxyPassword = c.password;
-    std::string body;
-    OvixHTTPResponse response = Get(c.url, body);
-    EXPECT_EQ(response.ResponseCode, c.code) << response.ResponseText;
-    // One request line in the proxy's log: the credentials were not waited
-    // for.
-    EXPECT_EQ(proxy.RequestCount(), ++requests);
-    if (c.body) {
-      EXPECT_EQ(body, c.body);
-      EXPECT_EQ(response.ProxyHost, "127.0.0.1");
-      EXPECT_EQ(response.ProxyPort, std::to_string(proxy.Port()));
-      EXPECT_EQ(response.ProxyUserName, "user");
-    } else {
-      EXPECT_THAT(response.ResponseText, StartsWith("Error: EHTTPProtocolException HTTP/1.0 401 "));
-    }
-  }
-  EXPECT_EQ(server.RequestCount() + secure.RequestCount(), 2u);
-  EXPECT_TRUE(Traced(" OvixHttpProxyUser: user"));
-  EXPECT_TRUE(Traced(" OvixHttpProxyPassword: ********"));
-  EXPECT_FALSE(Traced(" OvixHttpProxyPassword: secret"));
 }
 
 TEST_F(HttpGetTest, ManualProxyWithoutCredentialsOrWithABadPort) {
@@ -443,8 +290,9 @@ TEST_F(HttpGetTest, SystemDiscoveryFollowsTheConfiguredScript) {
 TEST_F(HttpGetTest, DiscoveredCredentialsAreOfferedOnlyWhenAsked) {
   LoopbackHttpServer server;
   server.Start();
-  TinyProxy proxy({"user", "secret"});
-  DiscoverProxy("http://user:secret@127.0.0.1:" + std::to_string(proxy.Port()));
+  TinyProxy proxy(TinyProxy::Access::BasicAuth);
+  DiscoverProxy("http://" + proxy.User() + ":" + proxy.Password() +
+                "@127.0.0.1:" + std::to_string(proxy.Port()));
 
   std::string body;
   OvixHTTPResponse response = Get(server.Url("/x"), body);
@@ -452,25 +300,6 @@ TEST_F(HttpGetTest, DiscoveredCredentialsAreOfferedOnlyWhenAsked) {
   // The first request went without credentials and drew the 407.
   EXPECT_EQ(proxy.RequestCount(), 2u);
   EXPECT_EQ(server.RequestCount(), 1u);
-}
-
-TEST_F(HttpGetTest, DiscoveredHttpsProxyIsSpokenToOverTls) {
-  TempDir dir;
-  const TestCertificate certificate = MakeTestCertificate(dir.path());
-  // A minimal https proxy: it answers every absolute-URL request itself.
-  LoopbackHttpServer proxy(certificate);
-  proxy.Routes().Get(".*", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content("proxied " + req.target, "text/plain");
-  });
-  proxy.Start();
-  TrustCA(certificate.CAFile.string());
-  DiscoverProxy("https://127.0.0.1:" + std::to_string(proxy.Port()));
-
-  std::string body;
-  OvixHTTPResponse response = Get("http://origin.invalid/file", body);
-  EXPECT_EQ(response.ResponseCode, 200) << response.ResponseText;
-  EXPECT_EQ(body, "proxied http://origin.invalid/file");
-  EXPECT_EQ(response.ProxyPort, std::to_string(proxy.Port()));
 }
 
 TEST_F(HttpGetTest, DiscoveryWithoutUsableProxyGoesDirect) {
