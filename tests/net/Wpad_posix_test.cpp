@@ -6,7 +6,9 @@
 #include <mutex>
 #include <string_view>
 
+#include "logging/Logging.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RecordingLogControl.h"
 #include "support/TestSupport.h"
 
 namespace orvane {
@@ -214,6 +216,24 @@ TEST(Wpad, ConfiguredScriptUrl) {
     EXPECT_EQ(result->AccessType, c.proxy->empty() ? kProxyAccessTypeNoProxy : kProxyAccessTypeNamedProxy);
     EXPECT_EQ(result->Proxy, *c.proxy) << c.name;
   }
+}
+
+TEST(Wpad, ScriptUrlPasswordStaysOutOfTheLog) {
+  TLogSettings settings;
+  settings.LoggingEnabled = true;
+  settings.AlwaysShowDebug = true;
+  settings.MemoNumRows = 100;
+  test::ScopedRecordingLogger logging(settings, "WpadTest");
+  TScriptServer server;  // knows no script: the fetch fails and is logged
+  const std::string url = server.Url("/proxy.pac");
+  TIEProxyConfig config;
+  config.AutoConfigUrl = "http://user:secret@" + url.substr(std::string_view("http://").size());
+
+  EXPECT_FALSE(DiscoverProxyForUrl("http://downloads.example.invalid/x.exe", config, {}));
+  ASSERT_FALSE(logging.control->lines.empty());
+  for (const std::string& line : logging.control->lines)
+    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+  EXPECT_NE(logging.control->lines.back().find("http://user:***@127.0.0.1:"), std::string::npos);
 }
 
 TEST(Wpad, ScriptFetchIsNeverSentThroughAProxy) {
