@@ -236,6 +236,33 @@ TEST(Wpad, ScriptUrlPasswordStaysOutOfTheLog) {
   EXPECT_NE(logging.control->lines.back().find("http://user:***@127.0.0.1:"), std::string::npos);
 }
 
+// What a script answers or fails with reaches the log as one line each: a
+// script cannot start lines of its own there.
+TEST(Wpad, ScriptTextCannotForgeLogLines) {
+  TLogSettings settings;
+  settings.LoggingEnabled = true;
+  settings.AlwaysShowDebug = true;
+  settings.MemoNumRows = 100;
+  test::ScopedRecordingLogger logging(settings, "WpadTest");
+  TScriptServer server;
+  server.Answer(
+      "127.0.0.1/answer.pac",
+      {200, "function FindProxyForURL(u, h) { return 'PROXY p:1\\r\\n(Fehler): forged\\x1b[2J'; }", ""});
+  server.Answer("127.0.0.1/error.pac",
+                {200, "function FindProxyForURL(u, h) { throw new Error('bad\\n(Fehler): forged'); }", ""});
+  for (const char* script : {"/answer.pac", "/error.pac"}) {
+    TIEProxyConfig config;
+    config.AutoConfigUrl = server.Url(script);
+    DiscoverProxyForUrl("http://downloads.example.invalid/x.exe", config, {});
+  }
+  bool escaped = false;
+  for (const std::string& line : logging.control->lines) {
+    EXPECT_EQ(line.find_first_of("\r\n\x1b"), std::string::npos) << line;
+    if (line.find("\\n(Fehler): forged") != std::string::npos) escaped = true;
+  }
+  EXPECT_TRUE(escaped);
+}
+
 TEST(Wpad, ScriptFetchIsNeverSentThroughAProxy) {
   TScriptServer server;
   server.Answer("127.0.0.1/proxy.pac", {200, kTwoProxies, ""});
